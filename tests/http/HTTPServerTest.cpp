@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QThread>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "tests/http/HTTPFixture.h"
+
+namespace {
+
+const std::string kNotFound =
+    "HTTP/1.0 404 Not Found\r\n"
+    "Content-Type: text/html\r\n"
+    "\r\n"
+    "<HTML><HEAD><TITLE>Tunora - Not Found</TITLE></HEAD>\r\n"
+    "<BODY><H1>Object not found.</H1><BR></BODY></HTML>\r\n\r\n";
+const std::string kUnauthorized =
+    "HTTP/1.0 401 Unauthorized\r\n"
+    "WWW-Authenticate: Basic realm=\"Tunora\"\r\n"
+    "Content-Type: text/html\r\n"
+    "\r\n"
+    "<HTML><HEAD><TITLE>Tunora - Unauthorized</TITLE></HEAD>\r\n"
+    "<BODY><H1>Access unauthorized.</H1><BR></BODY></HTML>\r\n\r\n";
+const std::string kMethodNotAllowed =
+    "HTTP/1.0 405 Method Not Allowed\r\n"
+    "Content-Type: text/html\r\n"
+    "\r\n"
+    "<HTML><HEAD><TITLE>Tunora - Method Not Allowed</TITLE></HEAD>\r\n"
+    "<BODY><H1>Method not allowed.</H1><BR></BODY></HTML>\r\n\r\n";
+
+std::string Redirect(const std::string& url) {
+    return "HTTP/1.0 301 Moved Permanently\r\n"
+           "Location: " +
+           url +
+           "\r\n"
+           "Content-Type: text/html\r\n"
+           "\r\n"
+           "<HTML><HEAD><TITLE>Tunora - Document Moved</TITLE></HEAD>\r\n"
+           "<BODY><H1>Object Moved <A HREF=\"" +
+           url + "\"> to here</A>.</H1><BR></BODY></HTML>\r\n\r\n";
+}
+
+std::string Playlist(const std::string& host, const std::string& name, const std::string& label) {
+    const std::string url = "http://" + host + "/" + name + ".mp2";
+    const std::string body = url +
+                             "\r\n[playlist]\r\nNumberOfEntries=1\r\nVersion=2\r\nFile1=" + url +
+                             "\r\nTitle1=Tunora - " + label + "\r\nLength1=-1\r\n";
+    return "HTTP/1.0 200 OK\r\nContent-Type: audio/scpls\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+using HTTPServerTest = HTTPFixture;
+
+}  // namespace
+
+// The path "/" is redirected permanently to index.htm on the requested host, even when a
+// password is set and the client is remote; without a Host header the local address and port.
+TEST_F(HTTPServerTest, RedirectsTheRootWithoutAskingForAPassword) {
+    settings.WriteString(QStringLiteral("ServerPassword"), QStringLiteral("Secret"));
+    remote = true;
+    EXPECT_EQ(Get("GET / HTTP/1.0\r\nHost: radio.example:8080\r\n\r\n"),
+              Redirect("http://radio.example:8080/index.htm"));
+    EXPECT_EQ(Get("GET / HTTP/1.0\r\n\r\n"),
+              Redirect("http://127.0.0.1:" + std::to_string(port) + "/index.htm"));
+}
+
+// Authentication comes before the ".." and method checks, which come before routing.
+TEST_F(HTTPServerTest, AnswersUnauthorizedThenMethodThenNotFound) {
+    settings.WriteString(QStringLiteral("ServerPassword"), QStringLiteral("Secret"));
+    remote = true;
+    EXPECT_EQ(Get("POST /../x HTTP/1.0\r\n\r\n"), kUnauthorized);
+    EXPECT_EQ(Get("GET /nothing.txt HTTP/1.0\r\nAuthorization: Basic dXNlcjpXcm9uZw==\r\n\r\n"),
+              kUnauthorized);
+
+    const std::string auth = "Authorization: Basic YW55b25lOnNFQ1JFVA==\r\n\r\n";
+    EXPECT_EQ(Get("POST /index.htm HTTP/1.0\r\n" + auth), kMethodNotAllowed);
+    EXPECT_EQ(Get("GET /a/../nothing.txt HTTP/1.0\r\n" + auth), kMethodNotAllowed);
+    EXPECT_EQ(Get("GET /nothing.txt HTTP/1.0\r\n" + auth), kNotFound);
+    // The path needs a blank after it: here it is empty.
+    EXPECT_EQ(Get("GET /services.csv\r\n" + auth), kNotFound);
+}
+
+// Over loopback, IPv4 or IPv6 (with the check not injected away), no password is asked; the same
+// request from another address without credentials is refused.
+TEST_F(HTTPServerTest, ExemptsLoopbackFromThePassword) {
+    settings.WriteString(QStringLiteral("ServerPassword"), QStringLiteral("Secret"));
+    EXPECT_EQ(Get("GET /nothing.txt HTTP/1.0\r\n\r\n"), kNotFound);
+    if (TestClient(port, "::1").IsConnected()) {
+        EXPECT_EQ(Exchange(port, "GET /nothing.txt HTTP/1.0\r\n\r\n", "::1"), kNotFound);
+        EXPECT_EQ(Exchange(port, "GET / HTTP/1.0\r\n\r\n", "::1"),
+                  Redirect("http://[::1]:" + std::to_string(port) + "/index.htm"));
+    }
+    remote = true;
+    EXPECT_EQ(Get("GET /nothing.txt HTTP/1.0\r\n\r\n"), kUnauthorized);
+}
+
+// Escapes outside the table stay as they are (so %2E%2E is no ".."), %2520 decodes once, and a
+// lower-case request line and upper-case path reach the same handler.
+TEST_F(HTTPServerTest, DecodesTheRequestLineBeforeJudgingIt) {
+    EXPECT_EQ(Get("GET /%2E%2E/services.csv HTTP/1.0\r\n\r\n"), kNotFound);
+    EXPECT_EQ(Get("GET /%2E%2E%2Fx HTTP/1.0\r\n\r\n"), kNotFound);
+    EXPECT_EQ(Get("GET /.%2E/x HTTP/1.0\r\n\r\n"), kNotFound);
+    EXPECT_EQ(Get("GET /%2e%2e%2F.%2E/x HTTP/1.0\r\n\r\n"), kNotFound);
+    EXPECT_EQ(Get("GET /a%2F..%2Fb HTTP/1.0\r\n\r\n"), kMethodNotAllowed);
+    EXPECT_EQ(Get("GET /%2520..x HTTP/1.0\r\n\r\n"), kMethodNotAllowed);
+
+    const std::string lists = Get("get /SERVICES.CSV http/1.0\r\n\r\n");
+    EXPECT_EQ(lists.rfind("HTTP/1.0 200 OK\r\nContent-Type: text/x-csv\r\n", 0), 0u) << lists;
+    EXPECT_EQ(Get("GET /services%2Ecsv HTTP/1.0\r\n\r\n"), kNotFound);
+    EXPECT_EQ(Get("GET /services.csv?x=1 HTTP/1.0\r\n\r\n"), kNotFound);
+}
+
+// A playlist names the ".mp2" address on the requested host, adding ":80" when the Host header
+// has no port, and the local address and server port without a Host header.
+TEST_F(HTTPServerTest, ServesPlaylistsForTheRequestedHost) {
+    Settle(k12B);
+    const std::string one = "49374";  // 0xC0DE
+    EXPECT_EQ(Get("GET /49374.m3u HTTP/1.0\r\nHost: radio.example\r\n\r\n"),
+              Playlist("radio.example:80", one, "Radio One"));
+    EXPECT_EQ(Get("GET /49374.PLS HTTP/1.0\r\nhost: radio.example:8000\r\n\r\n"),
+              Playlist("radio.example:8000", one, "Radio One"));
+    EXPECT_EQ(Get("GET /49374.xpl HTTP/1.0\r\n\r\n"),
+              Playlist("127.0.0.1:" + std::to_string(port), one, "Radio One"));
+    EXPECT_EQ(Get("GET /%24c0de.m3u HTTP/1.0\r\nHost: h:1\r\n\r\n"),
+              Playlist("h:1", "$c0de", "Radio One"));
+    EXPECT_EQ(Get("GET /12345.m3u HTTP/1.0\r\n\r\n"), kNotFound);
+}
+
+// A client that keeps sending without ending its head is cut off without an answer, and one
+// that sends nothing keeps its connection until the idle time-out (not tested for 30 s here:
+// only that it is not answered early).
+TEST_F(HTTPServerTest, ClosesAnOverlongHeadWithoutAnswer) {
+    const std::string answer = Pumped([this] {
+        TestClient client(port);
+        std::string head = "GET /x HTTP/1.0\r\n";
+        while (head.size() < 5000) {
+            head += "X-Filler: 0123456789012345678901234567890123456789\r\n";
+        }
+        client.Send(head);
+        return client.ReadAll();
+    });
+    EXPECT_EQ(answer, "");
+
+    const bool closed = Pumped([this] {
+        TestClient client(port);
+        return client.ClosedWithin(1500);
+    });
+    EXPECT_FALSE(closed);
+}
+
+// Finished sessions wait in a cache of six threads; a burst of connections beyond that leaves six
+// idle threads, and the cached threads serve the next requests.
+TEST_F(HTTPServerTest, KeepsSixIdleThreads) {
+    Pumped([this] {
+        std::vector<std::thread> clients;
+        for (int i = 0; i < 10; ++i) {
+            clients.emplace_back([this] {
+                TestClient client(port);
+                client.Send("GET /nothing.txt HTTP/1.0\r\n\r\n");
+                client.ReadAll();
+            });
+        }
+        for (std::thread& t : clients) {
+            t.join();
+        }
+        return 0;
+    });
+    ASSERT_TRUE(PumpUntil([this] { return server->SessionCount() == 0; }));
+    EXPECT_EQ(server->IdleThreadCount(), THTTPServer::kIdleThreads);
+    EXPECT_EQ(Get("GET /nothing.txt HTTP/1.0\r\n\r\n"), kNotFound);
+    ASSERT_TRUE(PumpUntil([this] { return server->SessionCount() == 0; }));
+    EXPECT_EQ(server->IdleThreadCount(), THTTPServer::kIdleThreads);
+}
+
+// At most the given number of sessions run at once: a further connection is closed at once, and
+// once a session ends a new connection is served again.
+TEST_F(HTTPServerTest, CapsTheNumberOfSessions) {
+    constexpr int kCap = 40;
+    server = std::make_unique<THTTPServer>(settings, tables, control, 0, THTTPServer::LocalCheck(),
+                                           kCap);
+    port = server->Port();
+    std::vector<std::unique_ptr<TestClient>> idle;
+    for (int i = 0; i < kCap; ++i) {
+        idle.push_back(std::make_unique<TestClient>(port));
+        ASSERT_TRUE(idle.back()->IsConnected());
+    }
+    ASSERT_TRUE(PumpUntil([&] { return server->SessionCount() == kCap; }));
+
+    TestClient refused(port);
+    EXPECT_TRUE(refused.ClosedWithin(2000));
+    EXPECT_EQ(server->SessionCount(), kCap);
+
+    idle.front()->Close();
+    ASSERT_TRUE(PumpUntil([&] { return server->SessionCount() < kCap; }));
+    EXPECT_EQ(Get("GET /nothing.txt HTTP/1.0\r\n\r\n"), kNotFound);
+}
+
+// The port comes from "ServerPort"; a port already taken gives the error box and no server.
+TEST_F(HTTPServerTest, ReportsAPortInUse) {
+    settings.WriteInteger(QStringLiteral("ServerPort"), port);
+    THTTPServer second(settings, tables, control);
+    EXPECT_FALSE(second.IsActive());
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_EQ(dialogs.boxes[0].kind, DialogKind::Error);
+    EXPECT_EQ(dialogs.boxes[0].text,
+              QStringLiteral("Unable to start HTTP server on port %1.").arg(port));
+
+    settings.WriteInteger(QStringLiteral("ServerPort"), 0);
+    THTTPServer none(settings, tables, control);
+    EXPECT_FALSE(none.IsActive());
+    EXPECT_EQ(dialogs.boxes.size(), 1);
+}
+
+// The CSV lists carry the table files' lines with their length.
+TEST_F(HTTPServerTest, ServesTheTablesAsCsv) {
+    Settle(k12B);
+    for (const bool services : {true, false}) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        services ? tables.WriteServices(buffer) : tables.WriteEnsembles(buffer);
+        const std::string lines = buffer.data().toStdString();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(Get(services ? "GET /services.csv HTTP/1.0\r\n\r\n"
+                               : "GET /Ensembles.CSV HTTP/1.0\r\n\r\n"),
+                  "HTTP/1.0 200 OK\r\nContent-Type: text/x-csv\r\nContent-Length: " +
+                      std::to_string(lines.size()) + "\r\n\r\n" + lines);
+    }
+}
+
+// The index page lists the audio services by label, shading rows in threes, with every name
+// HTML-escaped so a broadcast label cannot inject markup.
+TEST_F(HTTPServerTest, ListsAudioServicesOnTheIndexPage) {
+    tables.AddService(0xC201, 0, QStringLiteral("<script>x</script>"), u'A', 1, k12B);
+    tables.AddService(0xC202, 0, QStringLiteral("Data"), u'D', 0, k12B);
+    for (int i = 1; i <= 6; ++i) {
+        tables.AddService(0xC210 + i, 0, QStringLiteral("Station %1").arg(i), u'A', 10, k12B);
+    }
+    const std::string page = Get("GET /index.htm HTTP/1.0\r\n\r\n");
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < page.size();) {
+        const std::size_t end = page.find("\r\n", at);
+        lines.push_back(page.substr(at, end - at));
+        at = end + 2;
+    }
+    ASSERT_EQ(lines.size(), 9u + 2 * 8 + 3);
+    EXPECT_EQ(lines[0], "HTTP/1.0 200 OK");
+    EXPECT_EQ(lines[1], "Content-Type: text/html");
+    EXPECT_EQ(lines[2], "");
+    EXPECT_EQ(lines[8],
+              "<TR><TD COLSPAN=\"5\" HEIGHT=\"1\" BGCOLOR=\"#C0C0C0\"><IMG "
+              "SRC=\"1x1.gif\"></TD></TR>");
+    EXPECT_EQ(lines.back(), "</BODY></HTML>");
+
+    const std::int32_t script = tables.FindService(0xC201, 0);
+    const std::string type = tables.GetServiceProgrammeTypeName(script).toStdString();
+    const std::string ensemble = tables.GetServiceEnsembleLabel(script).toStdString();
+    EXPECT_EQ(lines[9],
+              "<TR><TD WIDTH=\"16\" HEIGHT=\"16\" BGCOLOR=\"#C0C0C0\"><A HREF=\"49665.m3u\"><IMG "
+              "BORDER=\"0\" SRC=\"49665_16.gif\"></A></TD><TD BGCOLOR=\"#C0C0C0\"><IMG "
+              "SRC=\"1x1.gif\"><A HREF=\"49665.m3u\">&lt;script&gt;x&lt;/script&gt;</A></TD><TD "
+              "BGCOLOR=\"#C0C0C0\"><IMG SRC=\"1x1.gif\">" +
+                  type + "</TD><TD BGCOLOR=\"#C0C0C0\"><IMG SRC=\"1x1.gif\">" + ensemble +
+                  "</TD></TR>");
+    EXPECT_EQ(page.find("<script>"), std::string::npos);
+    EXPECT_EQ(page.find(">Data<"), std::string::npos);
+    const char* shades[] = {"#C0C0C0", "#C0C0C0", "#C0C0C0", "#C8C8C8",
+                            "#C8C8C8", "#C8C8C8", "#C0C0C0", "#C0C0C0"};
+    const char* names[] = {"&lt;script&gt;", "Other A",   "Station 1", "Station 2",
+                           "Station 3",      "Station 4", "Station 5", "Station 6"};
+    for (int row = 0; row < 8; ++row) {
+        const std::string& line = lines[9 + 2 * row];
+        const std::string& separator = lines[10 + 2 * row];
+        EXPECT_NE(line.find(std::string("BGCOLOR=\"") + shades[row]), std::string::npos) << row;
+        EXPECT_NE(line.find(names[row]), std::string::npos) << row;
+        EXPECT_EQ(separator, std::string("<TR><TD COLSPAN=\"5\" HEIGHT=\"1\" BGCOLOR=\"") +
+                                 shades[row] + "\"><IMG SRC=\"1x1.gif\"></TD></TR>");
+    }
+}
