@@ -1,0 +1,182 @@
+#!/bin/bash
+# HTTP streaming under load, side by side with icecast2. In a throw-away configuration it starts
+# the program headless on the demo air playing Harbour FM (128 kbit/s MP2), records 20 s of that
+# stream, and feeds the recording in real time (looped) to an icecast2 on 127.0.0.1. Then, for
+# each server in turn: 200 idle connections that send nothing plus 500 listeners with
+# "Icy-MetaData: 1" for 30 s, every listener's audio bytes counted, the server process's CPU time
+# and RSS sampled from /proc. Prints a table and the Tunora/icecast ratios for CPU and RSS.
+# Loopback only; fixed counts and times; everything it starts is stopped on exit.
+#
+#   bench/http-load.sh [BIN_DIR]      (BIN_DIR: the build's bin folder, default build/release/bin)
+#
+# Needs python3, ffmpeg and icecast2 (installed with apt-get when missing; needs root).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bin=$(cd "${1:-$root/build/release/bin}" && pwd)
+client=$root/bench/http_load_client.py
+listeners=500
+idle=200
+seconds=30
+service_id='$C2A1'   # Harbour FM on the demo air
+stream=/49825.mp2
+
+ulimit -n 4096
+work=$(mktemp -d /tmp/tunora-http-load.XXXXXX)
+pids=()
+cleanup() {
+    local p
+    for p in "${pids[@]}"; do
+        kill "$p" 2>/dev/null || true
+    done
+    for p in "${pids[@]}"; do
+        # Give each a few seconds to end cleanly, then force it.
+        for _ in 1 2 3 4 5 6 7 8 9 10; do kill -0 "$p" 2>/dev/null || break; sleep 0.5; done
+        kill -9 "$p" 2>/dev/null || true
+        wait "$p" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+free_port() {
+    python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+wait_port() {  # port, seconds
+    local i
+    for ((i = 0; i < $2 * 10; i++)); do
+        python3 -c "import socket,sys; socket.create_connection(('127.0.0.1', $1), 1).close()" \
+            2>/dev/null && return 0
+        sleep 0.1
+    done
+    echo "nothing listens on port $1 after $2 s" >&2
+    return 1
+}
+stop() {  # pid: ends one process cleanly (SIGTERM, then SIGKILL after 10 s)
+    local p rest=()
+    kill "$1" 2>/dev/null || true
+    timeout 10 tail --pid="$1" -f /dev/null || kill -9 "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+    for p in "${pids[@]}"; do [[ $p == "$1" ]] || rest+=("$p"); done
+    pids=("${rest[@]}")
+}
+
+if ! command -v icecast2 >/dev/null; then
+    echo "== installing icecast2"
+    DEBIAN_FRONTEND=noninteractive timeout 600 apt-get install -y icecast2 >"$work/apt.log" 2>&1 \
+        || { tail -20 "$work/apt.log"; exit 1; }
+fi
+for tool in python3 ffmpeg icecast2; do
+    command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 1; }
+done
+
+echo "== Tunora: throw-away configuration in $work"
+mkdir -p "$work"/{config,etc,program,runtime}
+chmod 700 "$work/runtime"
+export TUNORA_USER_HIVE=$work/config/T.conf TUNORA_MACHINE_HIVE=$work/etc/T.conf
+export TUNORA_CLASSES_HIVE=$work/etc/classes.conf TUNORA_PROGRAM_DIR=$work/program
+export TUNORA_RUNTIME_DIR=$work/runtime XDG_RUNTIME_DIR=$work/runtime QT_QPA_PLATFORM=offscreen
+tport=$(free_port)
+printf '[Software\\Tunora\\Tunora]\n"ServerPort"=dword:%08x\n' "$tport" >"$work/etc/T.conf"
+timeout 30 "$bin/tunora-register-receiver" "$bin/libviadab_sim.so" >"$work/register.log" 2>&1
+timeout 120 "$bin/tunora-scan" --first-run >"$work/scan.log" 2>&1 \
+    || { tail "$work/scan.log"; exit 1; }
+tail -1 "$work/scan.log"
+
+"$bin/tunora" PLAY "$service_id" >"$work/tunora.log" 2>&1 &
+tunora=$!
+pids+=("$tunora")
+wait_port "$tport" 20
+echo "tunora pid $tunora on port $tport"
+
+echo "== recording 20 s of http://127.0.0.1:$tport$stream"
+timeout 40 python3 "$client" record --port "$tport" --path "$stream" --seconds 20 \
+    --out "$work/stream.mp2"
+
+echo "== Tunora under load: $idle idle + $listeners listeners for $seconds s"
+timeout 150 python3 "$client" load --port "$tport" --path "$stream" --pid "$tunora" \
+    --label tunora --listeners "$listeners" --idle "$idle" --seconds "$seconds" \
+    --out "$work/tunora.json"
+stop "$tunora"
+echo "tunora ended"
+
+echo "== icecast2 on 127.0.0.1, fed the same recording in real time"
+iport=$(free_port)
+pass=$(python3 -c 'import secrets; print(secrets.token_hex(8))')
+mkdir -p "$work/icecast"
+# icecast2 will not run as root; it switches to the package's user, which must reach its logs.
+chmod 755 "$work"
+chown icecast2 "$work/icecast"
+cat >"$work/icecast.xml" <<EOF
+<icecast>
+    <location>loopback</location>
+    <admin>root@localhost</admin>
+    <hostname>127.0.0.1</hostname>
+    <limits>
+        <clients>1000</clients>
+        <sources>2</sources>
+        <queue-size>524288</queue-size>
+        <client-timeout>30</client-timeout>
+        <header-timeout>15</header-timeout>
+        <source-timeout>10</source-timeout>
+        <burst-on-connect>1</burst-on-connect>
+        <burst-size>65535</burst-size>
+    </limits>
+    <authentication>
+        <source-password>$pass</source-password>
+        <relay-password>$pass</relay-password>
+        <admin-user>admin</admin-user>
+        <admin-password>$pass</admin-password>
+    </authentication>
+    <listen-socket>
+        <port>$iport</port>
+        <bind-address>127.0.0.1</bind-address>
+    </listen-socket>
+    <fileserve>1</fileserve>
+    <paths>
+        <basedir>/usr/share/icecast2</basedir>
+        <logdir>$work/icecast</logdir>
+        <webroot>/usr/share/icecast2/web</webroot>
+        <adminroot>/usr/share/icecast2/admin</adminroot>
+    </paths>
+    <logging>
+        <accesslog>access.log</accesslog>
+        <errorlog>error.log</errorlog>
+        <loglevel>2</loglevel>
+    </logging>
+    <security>
+        <chroot>0</chroot>
+        <changeowner>
+            <user>icecast2</user>
+            <group>$(id -gn icecast2)</group>
+        </changeowner>
+    </security>
+</icecast>
+EOF
+icecast2 -c "$work/icecast.xml" >"$work/icecast/stdout.log" 2>&1 &
+icecast=$!
+pids+=("$icecast")
+wait_port "$iport" 20
+echo "icecast2 pid $icecast on port $iport"
+
+# The same MP2 bytes, paced in real time and looped so the source outlasts the measurement.
+ffmpeg -nostdin -hide_banner -loglevel error -re -stream_loop -1 -i "$work/stream.mp2" \
+    -c copy -content_type audio/mpeg -f mp2 "icecast://source:$pass@127.0.0.1:$iport/h.mp2" \
+    >"$work/ffmpeg.log" 2>&1 &
+feeder=$!
+pids+=("$feeder")
+for ((i = 0; i < 100; i++)); do
+    grep -q 'h.mp2' "$work/icecast/error.log" 2>/dev/null && break
+    sleep 0.1
+done
+sleep 2
+kill -0 "$feeder" 2>/dev/null || { cat "$work/ffmpeg.log"; exit 1; }
+
+echo "== icecast2 under load: $idle idle + $listeners listeners for $seconds s"
+timeout 150 python3 "$client" load --port "$iport" --path /h.mp2 --pid "$icecast" \
+    --label icecast2 --listeners "$listeners" --idle "$idle" --seconds "$seconds" \
+    --out "$work/icecast.json"
+stop "$feeder"
+stop "$icecast"
+
+python3 "$client" report "$work/tunora.json" "$work/icecast.json"
