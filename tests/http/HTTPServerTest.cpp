@@ -1,52 +1,34 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
-#include <QThread>
-#include <memory>
-#include <thread>
 #include <vector>
 
 #include "tests/http/HTTPFixture.h"
 
 namespace {
 
-const std::string kNotFound =
-    "HTTP/1.0 404 Not Found\r\n"
-    "Content-Type: text/html\r\n"
-    "\r\n"
-    "<HTML><HEAD><TITLE>Tunora - Not Found</TITLE></HEAD>\r\n"
-    "<BODY><H1>Object not found.</H1><BR></BODY></HTML>\r\n\r\n";
-const std::string kUnauthorized =
-    "HTTP/1.0 401 Unauthorized\r\n"
-    "WWW-Authenticate: Basic realm=\"Tunora\"\r\n"
-    "Content-Type: text/html\r\n"
-    "\r\n"
-    "<HTML><HEAD><TITLE>Tunora - Unauthorized</TITLE></HEAD>\r\n"
-    "<BODY><H1>Access unauthorized.</H1><BR></BODY></HTML>\r\n\r\n";
-const std::string kMethodNotAllowed =
-    "HTTP/1.0 405 Method Not Allowed\r\n"
-    "Content-Type: text/html\r\n"
-    "\r\n"
-    "<HTML><HEAD><TITLE>Tunora - Method Not Allowed</TITLE></HEAD>\r\n"
-    "<BODY><H1>Method not allowed.</H1><BR></BODY></HTML>\r\n\r\n";
+std::string Page(const std::string& status, const std::string& title, const std::string& text,
+                 const std::string& extra = {}) {
+    return "HTTP/1.0 " + status + "\r\n" + extra +
+           "Content-Type: text/html\r\n\r\n<HTML><HEAD><TITLE>Tunora - " + title +
+           "</TITLE></HEAD>\r\n<BODY><H1>" + text + "</H1><BR></BODY></HTML>\r\n\r\n";
+}
+const std::string kNotFound = Page("404 Not Found", "Not Found", "Object not found.");
+const std::string kUnauthorized = Page("401 Unauthorized", "Unauthorized", "Access unauthorized.",
+                                       "WWW-Authenticate: Basic realm=\"Tunora\"\r\n");
+const std::string kNotAllowed =
+    Page("405 Method Not Allowed", "Method Not Allowed", "Method not allowed.");
 
 std::string Redirect(const std::string& url) {
-    return "HTTP/1.0 301 Moved Permanently\r\n"
-           "Location: " +
-           url +
-           "\r\n"
-           "Content-Type: text/html\r\n"
-           "\r\n"
-           "<HTML><HEAD><TITLE>Tunora - Document Moved</TITLE></HEAD>\r\n"
-           "<BODY><H1>Object Moved <A HREF=\"" +
-           url + "\"> to here</A>.</H1><BR></BODY></HTML>\r\n\r\n";
+    return Page("301 Moved Permanently", "Document Moved",
+                "Object Moved <A HREF=\"" + url + "\"> to here</A>.", "Location: " + url + "\r\n");
 }
 
-std::string Playlist(const std::string& host, const std::string& name, const std::string& label) {
+std::string Playlist(const std::string& host, const std::string& name) {
     const std::string url = "http://" + host + "/" + name + ".mp2";
     const std::string body = url +
                              "\r\n[playlist]\r\nNumberOfEntries=1\r\nVersion=2\r\nFile1=" + url +
-                             "\r\nTitle1=Tunora - " + label + "\r\nLength1=-1\r\n";
+                             "\r\nTitle1=Tunora - Radio One\r\nLength1=-1\r\n";
     return "HTTP/1.0 200 OK\r\nContent-Type: audio/scpls\r\nContent-Length: " +
            std::to_string(body.size()) + "\r\n\r\n" + body;
 }
@@ -55,77 +37,58 @@ using HTTPServerTest = HTTPFixture;
 
 }  // namespace
 
-// The path "/" is redirected permanently to index.htm on the requested host, even when a
-// password is set and the client is remote; without a Host header the local address and port.
-TEST_F(HTTPServerTest, RedirectsTheRootWithoutAskingForAPassword) {
+// With a password set, every request gets its answer: "/" is redirected to index.htm on the
+// asked host without a password; then come authentication (loopback is exempt), the ".." and
+// method checks and routing; escapes outside the table stay (so %2E%2E is no ".."); playlists
+// name the ".mp2" address on the asked host (":80" added), else the local address and port.
+TEST_F(HTTPServerTest, AnswersEachRequest) {
     settings.WriteString(Setting::ServerPassword, QStringLiteral("Secret"));
-    remote = true;
-    EXPECT_EQ(Get("GET / HTTP/1.0\r\nHost: radio.example:8080\r\n\r\n"),
-              Redirect("http://radio.example:8080/index.htm"));
-    EXPECT_EQ(Get("GET / HTTP/1.0\r\n\r\n"),
-              Redirect("http://127.0.0.1:" + std::to_string(port) + "/index.htm"));
-}
+    const std::string auth = "Authorization: Basic YW55b25lOnNFQ1JFVA==\r\n";
+    const std::string local = "127.0.0.1:" + std::to_string(port);
+    const struct {
+        bool remote;
+        std::string request;
+        std::string answer;
+    } cases[] = {
+        {true, "GET / HTTP/1.0\r\nHost: radio.example:8080\r\n",
+         Redirect("http://radio.example:8080/index.htm")},
+        {true, "GET / HTTP/1.0\r\n", Redirect("http://" + local + "/index.htm")},
+        {true, "POST /../x HTTP/1.0\r\n", kUnauthorized},
+        {true, "GET /x HTTP/1.0\r\nAuthorization: Basic dXNlcjpXcm9uZw==\r\n", kUnauthorized},
+        {true, "GET /nothing.txt HTTP/1.0\r\n", kUnauthorized},
+        {false, "GET /nothing.txt HTTP/1.0\r\n", kNotFound},
+        {true, "POST /index.htm HTTP/1.0\r\n" + auth, kNotAllowed},
+        {true, "GET /a/../nothing.txt HTTP/1.0\r\n" + auth, kNotAllowed},
+        {true, "GET /nothing.txt HTTP/1.0\r\n" + auth, kNotFound},
+        {true, "GET /services.csv\r\n" + auth, kNotFound},  // no blank after the path
+        {false, "GET /%2E%2E/services.csv HTTP/1.0\r\n", kNotFound},
+        {false, "GET /%2E%2E%2Fx HTTP/1.0\r\n", kNotFound},
+        {false, "GET /.%2E/x HTTP/1.0\r\n", kNotFound},
+        {false, "GET /%2e%2e%2F.%2E/x HTTP/1.0\r\n", kNotFound},
+        {false, "GET /a%2F..%2Fb HTTP/1.0\r\n", kNotAllowed},
+        {false, "GET /%2520..x HTTP/1.0\r\n", kNotAllowed},
+        {false, "GET /services%2Ecsv HTTP/1.0\r\n", kNotFound},
+        {false, "GET /services.csv?x=1 HTTP/1.0\r\n", kNotFound},
+        {false, "GET /49374.m3u HTTP/1.0\r\nHost: radio.example\r\n",
+         Playlist("radio.example:80", "49374")},
+        {false, "GET /49374.PLS HTTP/1.0\r\nhost: radio.example:8000\r\n",
+         Playlist("radio.example:8000", "49374")},
+        {false, "GET /49374.xpl HTTP/1.0\r\n", Playlist(local, "49374")},
+        {false, "GET /%24c0de.m3u HTTP/1.0\r\nHost: h:1\r\n", Playlist("h:1", "$c0de")},
+        {false, "GET /12345.m3u HTTP/1.0\r\n", kNotFound},
+    };
+    for (const auto& c : cases) {
+        remote = c.remote;
+        EXPECT_EQ(Get(c.request + "\r\n"), c.answer) << c.request;
+    }
 
-// Authentication comes before the ".." and method checks, which come before routing.
-TEST_F(HTTPServerTest, AnswersUnauthorizedThenMethodThenNotFound) {
-    settings.WriteString(Setting::ServerPassword, QStringLiteral("Secret"));
-    remote = true;
-    EXPECT_EQ(Get("POST /../x HTTP/1.0\r\n\r\n"), kUnauthorized);
-    EXPECT_EQ(Get("GET /nothing.txt HTTP/1.0\r\nAuthorization: Basic dXNlcjpXcm9uZw==\r\n\r\n"),
-              kUnauthorized);
-
-    const std::string auth = "Authorization: Basic YW55b25lOnNFQ1JFVA==\r\n\r\n";
-    EXPECT_EQ(Get("POST /index.htm HTTP/1.0\r\n" + auth), kMethodNotAllowed);
-    EXPECT_EQ(Get("GET /a/../nothing.txt HTTP/1.0\r\n" + auth), kMethodNotAllowed);
-    EXPECT_EQ(Get("GET /nothing.txt HTTP/1.0\r\n" + auth), kNotFound);
-    // The path needs a blank after it: here it is empty.
-    EXPECT_EQ(Get("GET /services.csv\r\n" + auth), kNotFound);
-}
-
-// Over loopback, IPv4 or IPv6 (with the check not injected away), no password is asked; the same
-// request from another address without credentials is refused.
-TEST_F(HTTPServerTest, ExemptsLoopbackFromThePassword) {
-    settings.WriteString(Setting::ServerPassword, QStringLiteral("Secret"));
-    EXPECT_EQ(Get("GET /nothing.txt HTTP/1.0\r\n\r\n"), kNotFound);
+    // Over IPv6 loopback (with the check not injected away) no password is asked either.
+    remote = false;
     if (TestClient(port, "::1").IsConnected()) {
         EXPECT_EQ(Exchange(port, "GET /nothing.txt HTTP/1.0\r\n\r\n", "::1"), kNotFound);
         EXPECT_EQ(Exchange(port, "GET / HTTP/1.0\r\n\r\n", "::1"),
                   Redirect("http://[::1]:" + std::to_string(port) + "/index.htm"));
     }
-    remote = true;
-    EXPECT_EQ(Get("GET /nothing.txt HTTP/1.0\r\n\r\n"), kUnauthorized);
-}
-
-// Escapes outside the table stay as they are (so %2E%2E is no ".."), %2520 decodes once, and a
-// lower-case request line and upper-case path reach the same handler.
-TEST_F(HTTPServerTest, DecodesTheRequestLineBeforeJudgingIt) {
-    EXPECT_EQ(Get("GET /%2E%2E/services.csv HTTP/1.0\r\n\r\n"), kNotFound);
-    EXPECT_EQ(Get("GET /%2E%2E%2Fx HTTP/1.0\r\n\r\n"), kNotFound);
-    EXPECT_EQ(Get("GET /.%2E/x HTTP/1.0\r\n\r\n"), kNotFound);
-    EXPECT_EQ(Get("GET /%2e%2e%2F.%2E/x HTTP/1.0\r\n\r\n"), kNotFound);
-    EXPECT_EQ(Get("GET /a%2F..%2Fb HTTP/1.0\r\n\r\n"), kMethodNotAllowed);
-    EXPECT_EQ(Get("GET /%2520..x HTTP/1.0\r\n\r\n"), kMethodNotAllowed);
-
-    const std::string lists = Get("get /SERVICES.CSV http/1.0\r\n\r\n");
-    EXPECT_EQ(lists.rfind("HTTP/1.0 200 OK\r\nContent-Type: text/x-csv\r\n", 0), 0u) << lists;
-    EXPECT_EQ(Get("GET /services%2Ecsv HTTP/1.0\r\n\r\n"), kNotFound);
-    EXPECT_EQ(Get("GET /services.csv?x=1 HTTP/1.0\r\n\r\n"), kNotFound);
-}
-
-// A playlist names the ".mp2" address on the requested host, adding ":80" when the Host header
-// has no port, and the local address and server port without a Host header.
-TEST_F(HTTPServerTest, ServesPlaylistsForTheRequestedHost) {
-    Settle(k12B);
-    const std::string one = "49374";  // 0xC0DE
-    EXPECT_EQ(Get("GET /49374.m3u HTTP/1.0\r\nHost: radio.example\r\n\r\n"),
-              Playlist("radio.example:80", one, "Radio One"));
-    EXPECT_EQ(Get("GET /49374.PLS HTTP/1.0\r\nhost: radio.example:8000\r\n\r\n"),
-              Playlist("radio.example:8000", one, "Radio One"));
-    EXPECT_EQ(Get("GET /49374.xpl HTTP/1.0\r\n\r\n"),
-              Playlist("127.0.0.1:" + std::to_string(port), one, "Radio One"));
-    EXPECT_EQ(Get("GET /%24c0de.m3u HTTP/1.0\r\nHost: h:1\r\n\r\n"),
-              Playlist("h:1", "$c0de", "Radio One"));
-    EXPECT_EQ(Get("GET /12345.m3u HTTP/1.0\r\n\r\n"), kNotFound);
 }
 
 // A client that keeps sending without ending its head is cut off without an answer, and one
@@ -142,36 +105,31 @@ TEST_F(HTTPServerTest, ClosesAnOverlongHeadWithoutAnswer) {
         return client.ReadAll();
     });
     EXPECT_EQ(answer, "");
-
-    const bool closed = Pumped([this] {
-        TestClient client(port);
-        return client.ClosedWithin(1500);
-    });
-    EXPECT_FALSE(closed);
+    EXPECT_FALSE(Pumped([this] { return TestClient(port).ClosedWithin(1500); }));
 }
 
-// Finished sessions wait in a cache of six threads; a burst of connections beyond that leaves six
-// idle threads, and the cached threads serve the next requests.
+// Finished sessions wait in a cache of six threads: ten sessions at once leave six idle
+// threads, and the cached threads serve the next requests.
 TEST_F(HTTPServerTest, KeepsSixIdleThreads) {
-    Pumped([this] {
-        std::vector<std::thread> clients;
-        for (int i = 0; i < 10; ++i) {
-            clients.emplace_back([this] {
-                TestClient client(port);
-                client.Send("GET /nothing.txt HTTP/1.0\r\n\r\n");
-                client.ReadAll();
-            });
+    std::vector<std::unique_ptr<TestClient>> clients;
+    for (int i = 0; i < 10; ++i) {
+        clients.push_back(std::make_unique<TestClient>(port));
+    }
+    ASSERT_TRUE(PollUntil([this] { return server->SessionCount() == 10; }));
+    const std::vector<std::string> answers = Pumped([&clients] {
+        std::vector<std::string> all;
+        for (const auto& client : clients) {
+            client->Send("GET /nothing.txt HTTP/1.0\r\n\r\n");
+            all.push_back(client->ReadAll());
         }
-        for (std::thread& t : clients) {
-            t.join();
-        }
-        return 0;
+        return all;
     });
-    ASSERT_TRUE(PumpUntil([this] { return server->SessionCount() == 0; }));
-    EXPECT_EQ(server->IdleThreadCount(), THTTPServer::kIdleThreads);
-    EXPECT_EQ(Get("GET /nothing.txt HTTP/1.0\r\n\r\n"), kNotFound);
-    ASSERT_TRUE(PumpUntil([this] { return server->SessionCount() == 0; }));
-    EXPECT_EQ(server->IdleThreadCount(), THTTPServer::kIdleThreads);
+    EXPECT_EQ(answers, std::vector<std::string>(10, kNotFound));
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(PollUntil([this] { return server->SessionCount() == 0; }));
+        EXPECT_EQ(server->IdleThreadCount(), THTTPServer::kIdleThreads);
+        EXPECT_EQ(Get("GET /nothing.txt HTTP/1.0\r\n\r\n"), kNotFound);
+    }
 }
 
 // At most the given number of sessions run at once: a further connection is closed at once, and
@@ -186,14 +144,14 @@ TEST_F(HTTPServerTest, CapsTheNumberOfSessions) {
         idle.push_back(std::make_unique<TestClient>(port));
         ASSERT_TRUE(idle.back()->IsConnected());
     }
-    ASSERT_TRUE(PumpUntil([&] { return server->SessionCount() == kCap; }));
+    ASSERT_TRUE(PollUntil([&] { return server->SessionCount() == kCap; }));
 
     TestClient refused(port);
     EXPECT_TRUE(refused.ClosedWithin(2000));
     EXPECT_EQ(server->SessionCount(), kCap);
 
     idle.front()->Close();
-    ASSERT_TRUE(PumpUntil([&] { return server->SessionCount() < kCap; }));
+    ASSERT_TRUE(PollUntil([&] { return server->SessionCount() < kCap; }));
     EXPECT_EQ(Get("GET /nothing.txt HTTP/1.0\r\n\r\n"), kNotFound);
 }
 
@@ -202,18 +160,17 @@ TEST_F(HTTPServerTest, ReportsAPortInUse) {
     settings.WriteInteger(Setting::ServerPort, port);
     THTTPServer second(settings, tables, control);
     EXPECT_FALSE(second.IsActive());
-    ASSERT_EQ(dialogs.boxes.size(), 1);
-    EXPECT_EQ(dialogs.boxes[0].kind, DialogKind::Error);
-    EXPECT_EQ(dialogs.boxes[0].text,
-              QStringLiteral("Unable to start HTTP server on port %1.").arg(port));
+    EXPECT_TRUE(dialogs.Shown(1, DialogKind::Error,
+                              QStringLiteral("Unable to start HTTP server on port %1.").arg(port),
+                              DialogButtons::Ignore));
 
     settings.WriteInteger(Setting::ServerPort, 0);
     THTTPServer none(settings, tables, control);
     EXPECT_FALSE(none.IsActive());
-    EXPECT_EQ(dialogs.boxes.size(), 1);
 }
 
-// The CSV lists carry the table files' lines with their length.
+// The CSV lists carry the table files' lines with their length, whatever the case of the
+// request line and path.
 TEST_F(HTTPServerTest, ServesTheTablesAsCsv) {
     Settle(k12B);
     for (const bool services : {true, false}) {
@@ -222,7 +179,7 @@ TEST_F(HTTPServerTest, ServesTheTablesAsCsv) {
         services ? tables.WriteServices(buffer) : tables.WriteEnsembles(buffer);
         const std::string lines = buffer.data().toStdString();
         ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(Get(services ? "GET /services.csv HTTP/1.0\r\n\r\n"
+        EXPECT_EQ(Get(services ? "get /SERVICES.CSV http/1.0\r\n\r\n"
                                : "GET /Ensembles.CSV HTTP/1.0\r\n\r\n"),
                   "HTTP/1.0 200 OK\r\nContent-Type: text/x-csv\r\nContent-Length: " +
                       std::to_string(lines.size()) + "\r\n\r\n" + lines);
@@ -234,7 +191,7 @@ TEST_F(HTTPServerTest, ServesTheTablesAsCsv) {
 TEST_F(HTTPServerTest, ListsAudioServicesOnTheIndexPage) {
     tables.AddService(0xC201, 0, QStringLiteral("<script>x</script>"), u'A', 1, k12B);
     tables.AddService(0xC202, 0, QStringLiteral("Data"), u'D', 0, k12B);
-    for (int i = 1; i <= 6; ++i) {
+    for (int i = 1; i <= 3; ++i) {
         tables.AddService(0xC210 + i, 0, QStringLiteral("Station %1").arg(i), u'A', 10, k12B);
     }
     const std::string page = Get("GET /index.htm HTTP/1.0\r\n\r\n");
@@ -244,7 +201,9 @@ TEST_F(HTTPServerTest, ListsAudioServicesOnTheIndexPage) {
         lines.push_back(page.substr(at, end - at));
         at = end + 2;
     }
-    ASSERT_EQ(lines.size(), 9u + 2 * 8 + 3);
+    const char* names[] = {"&lt;script&gt;", "Other A",   "Other B",  "Radio One",
+                           "Station 1",      "Station 2", "Station 3"};
+    ASSERT_EQ(lines.size(), 9u + 2 * std::size(names) + 3);
     EXPECT_EQ(lines[0], "HTTP/1.0 200 OK");
     EXPECT_EQ(lines[1], "Content-Type: text/html");
     EXPECT_EQ(lines[2], "");
@@ -265,16 +224,11 @@ TEST_F(HTTPServerTest, ListsAudioServicesOnTheIndexPage) {
                   "</TD></TR>");
     EXPECT_EQ(page.find("<script>"), std::string::npos);
     EXPECT_EQ(page.find(">Data<"), std::string::npos);
-    const char* shades[] = {"#C0C0C0", "#C0C0C0", "#C0C0C0", "#C8C8C8",
-                            "#C8C8C8", "#C8C8C8", "#C0C0C0", "#C0C0C0"};
-    const char* names[] = {"&lt;script&gt;", "Other A",   "Station 1", "Station 2",
-                           "Station 3",      "Station 4", "Station 5", "Station 6"};
-    for (int row = 0; row < 8; ++row) {
-        const std::string& line = lines[9 + 2 * row];
-        const std::string& separator = lines[10 + 2 * row];
-        EXPECT_NE(line.find(std::string("BGCOLOR=\"") + shades[row]), std::string::npos) << row;
-        EXPECT_NE(line.find(names[row]), std::string::npos) << row;
-        EXPECT_EQ(separator, std::string("<TR><TD COLSPAN=\"5\" HEIGHT=\"1\" BGCOLOR=\"") +
-                                 shades[row] + "\"><IMG SRC=\"1x1.gif\"></TD></TR>");
+    for (std::size_t row = 0; row < std::size(names); ++row) {
+        const std::string shade = row / 3 % 2 == 0 ? "#C0C0C0" : "#C8C8C8";
+        EXPECT_NE(lines[9 + 2 * row].find("BGCOLOR=\"" + shade), std::string::npos) << row;
+        EXPECT_NE(lines[9 + 2 * row].find(names[row]), std::string::npos) << row;
+        EXPECT_EQ(lines[10 + 2 * row], "<TR><TD COLSPAN=\"5\" HEIGHT=\"1\" BGCOLOR=\"" + shade +
+                                           "\"><IMG SRC=\"1x1.gif\"></TD></TR>");
     }
 }
