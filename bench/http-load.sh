@@ -1,13 +1,17 @@
 #!/bin/bash
 # HTTP streaming under load, side by side with icecast2. In a throw-away configuration it starts
 # the program headless on the demo air playing Harbour FM (128 kbit/s MP2), records 20 s of that
-# stream, and feeds the recording in real time (looped) to an icecast2 on 127.0.0.1. Then, for
-# each server in turn: 200 idle connections that send nothing plus 500 listeners with
-# "Icy-MetaData: 1" for 30 s, every listener's audio bytes counted, the server process's CPU time
-# and RSS sampled from /proc. Prints a table and the Tunora/icecast ratios for CPU and RSS.
+# stream, and feeds the recording in real time (looped) to an icecast2 on 127.0.0.1. Then, in
+# PAIRS interleaved A/B pairs (Tunora, then icecast2, started afresh for each load) of two loads:
+#   - 500 listeners with "Icy-MetaData: 1" plus 200 idle connections that send nothing;
+#   - 200 listeners plus one stalled listener that never reads and a reset storm (stream
+#     requests cut off with a TCP reset, 20 a second), to show the others keep their rate;
+# each for 30 s, every listener's audio bytes and metadata blocks checked, the server process's
+# CPU time and RSS sampled from /proc. Prints the medians and the Tunora/icecast2 ratios.
 # Loopback only; fixed counts and times; everything it starts is stopped on exit.
 #
 #   bench/http-load.sh [BIN_DIR]      (BIN_DIR: the build's bin folder, default build/release/bin)
+#   PAIRS=3 (default)
 #
 # Needs python3, ffmpeg and icecast2 (installed with apt-get when missing; needs root).
 set -euo pipefail
@@ -17,6 +21,9 @@ client=$root/bench/http_load_client.py
 listeners=500
 idle=200
 seconds=30
+pairs=${PAIRS:-3}
+# listeners idle stalled resets-a-second
+loads=("500 200 0 0" "200 0 1 20")
 service_id='$C2A1'   # Harbour FM on the demo air
 stream=/49825.mp2
 
@@ -83,31 +90,38 @@ timeout 120 "$bin/tunora-scan" --first-run >"$work/scan.log" 2>&1 \
     || { tail "$work/scan.log"; exit 1; }
 tail -1 "$work/scan.log"
 
-"$bin/tunora" PLAY "$service_id" >"$work/tunora.log" 2>&1 &
-tunora=$!
-pids+=("$tunora")
-wait_port "$tport" 20
-echo "tunora pid $tunora on port $tport"
+run_load() {  # label port path pid pair load
+    local listeners idle stalled resets
+    read -r listeners idle stalled resets <<<"$6"
+    echo "== $1 pair $5: $listeners listeners + $idle idle + $stalled stalled, $resets resets/s"
+    timeout 200 python3 "$client" load --port "$2" --path "$3" --pid "$4" --label "$1" \
+        --listeners "$listeners" --idle "$idle" --stalled "$stalled" --resets "$resets" \
+        --seconds "$seconds" --pair "$5" --out "$work/$1-$5-$listeners.json"
+}
 
-echo "== recording 20 s of http://127.0.0.1:$tport$stream"
-timeout 40 python3 "$client" record --port "$tport" --path "$stream" --seconds 20 \
-    --out "$work/stream.mp2"
+# Each load runs on a freshly started server, so that one load's memory does not count in the
+# next one's baseline.
+tunora_round() {  # pair load
+    "$bin/tunora" PLAY "$service_id" >"$work/tunora.log" 2>&1 &
+    tunora=$!
+    pids+=("$tunora")
+    wait_port "$tport" 20
+    echo "tunora pid $tunora on port $tport"
+    if [[ ! -s $work/stream.mp2 ]]; then
+        echo "== recording 20 s of http://127.0.0.1:$tport$stream"
+        timeout 40 python3 "$client" record --port "$tport" --path "$stream" --seconds 20 \
+            --out "$work/stream.mp2"
+    fi
+    run_load tunora "$tport" "$stream" "$tunora" "$1" "$2"
+    stop "$tunora"
+}
 
-echo "== Tunora under load: $idle idle + $listeners listeners for $seconds s"
-timeout 150 python3 "$client" load --port "$tport" --path "$stream" --pid "$tunora" \
-    --label tunora --listeners "$listeners" --idle "$idle" --seconds "$seconds" \
-    --out "$work/tunora.json"
-stop "$tunora"
-echo "tunora ended"
-
-echo "== icecast2 on 127.0.0.1, fed the same recording in real time"
-iport=$(free_port)
 pass=$(python3 -c 'import secrets; print(secrets.token_hex(8))')
 mkdir -p "$work/icecast"
 # icecast2 will not run as root; it switches to the package's user, which must reach its logs.
 chmod 755 "$work"
 chown icecast2 "$work/icecast"
-cat >"$work/icecast.xml" <<EOF
+cat >"$work/icecast.xml.in" <<EOF
 <icecast>
     <location>loopback</location>
     <admin>root@localhost</admin>
@@ -129,7 +143,7 @@ cat >"$work/icecast.xml" <<EOF
         <admin-password>$pass</admin-password>
     </authentication>
     <listen-socket>
-        <port>$iport</port>
+        <port>0</port>
         <bind-address>127.0.0.1</bind-address>
     </listen-socket>
     <fileserve>1</fileserve>
@@ -153,30 +167,39 @@ cat >"$work/icecast.xml" <<EOF
     </security>
 </icecast>
 EOF
-icecast2 -c "$work/icecast.xml" >"$work/icecast/stdout.log" 2>&1 &
-icecast=$!
-pids+=("$icecast")
-wait_port "$iport" 20
-echo "icecast2 pid $icecast on port $iport"
+icecast_round() {  # pair load
+    iport=$(free_port)
+    sed "s|<port>0</port>|<port>$iport</port>|" "$work/icecast.xml.in" >"$work/icecast.xml"
+    icecast2 -c "$work/icecast.xml" >"$work/icecast/stdout.log" 2>&1 &
+    icecast=$!
+    pids+=("$icecast")
+    wait_port "$iport" 20
+    echo "icecast2 pid $icecast on port $iport"
+    # The same MP2 bytes, paced in real time and looped so the source outlasts the measurement.
+    ffmpeg -nostdin -hide_banner -loglevel error -re -stream_loop -1 -i "$work/stream.mp2" \
+        -c copy -content_type audio/mpeg -f mp2 "icecast://source:$pass@127.0.0.1:$iport/h.mp2" \
+        >"$work/ffmpeg.log" 2>&1 &
+    feeder=$!
+    pids+=("$feeder")
+    for ((i = 0; i < 100; i++)); do
+        grep -q 'h.mp2' "$work/icecast/error.log" 2>/dev/null && break
+        sleep 0.1
+    done
+    sleep 2
+    kill -0 "$feeder" 2>/dev/null || { cat "$work/ffmpeg.log"; exit 1; }
+    run_load icecast2 "$iport" /h.mp2 "$icecast" "$1" "$2"
+    stop "$feeder"
+    stop "$icecast"
+    : >"$work/icecast/error.log"
+}
 
-# The same MP2 bytes, paced in real time and looped so the source outlasts the measurement.
-ffmpeg -nostdin -hide_banner -loglevel error -re -stream_loop -1 -i "$work/stream.mp2" \
-    -c copy -content_type audio/mpeg -f mp2 "icecast://source:$pass@127.0.0.1:$iport/h.mp2" \
-    >"$work/ffmpeg.log" 2>&1 &
-feeder=$!
-pids+=("$feeder")
-for ((i = 0; i < 100; i++)); do
-    grep -q 'h.mp2' "$work/icecast/error.log" 2>/dev/null && break
-    sleep 0.1
+echo "== load: $(uptime)"
+for ((pair = 1; pair <= pairs; pair++)); do
+    for load in "${loads[@]}"; do
+        tunora_round "$pair" "$load"
+        icecast_round "$pair" "$load"
+    done
 done
-sleep 2
-kill -0 "$feeder" 2>/dev/null || { cat "$work/ffmpeg.log"; exit 1; }
+echo "== load: $(uptime)"
 
-echo "== icecast2 under load: $idle idle + $listeners listeners for $seconds s"
-timeout 150 python3 "$client" load --port "$iport" --path /h.mp2 --pid "$icecast" \
-    --label icecast2 --listeners "$listeners" --idle "$idle" --seconds "$seconds" \
-    --out "$work/icecast.json"
-stop "$feeder"
-stop "$icecast"
-
-python3 "$client" report "$work/tunora.json" "$work/icecast.json"
+python3 "$client" report "$work"/tunora-*.json "$work"/icecast2-*.json
